@@ -85,6 +85,16 @@ class TreeHarness {
       if (t.found || t.finished || status_.had_to_stop) {
         if (t.found && !t.dead) {
           const std::int32_t before = tallies_.count;
+          const TreeLevel& found_level = t.levels[static_cast<std::size_t>(t.level)];
+          for (int r = 1; r <= t.n; ++r) {
+            for (int c = 1; c <= t.m; ++c) {
+              Trace(t.current[static_cast<std::size_t>(r)][static_cast<std::size_t>(c)]);
+            }
+          }
+          Trace(t.level);
+          Trace(found_level.mutual_count);
+          Trace(found_level.primary[1]);
+          Trace(found_level.primary[2]);
           if (capture_) {
             ReferenceMatrix rm;
             rm.cells = t.current;
@@ -95,9 +105,16 @@ class TreeHarness {
             pending_ = rm;
           }
           BacktrackTree(t, run, true);
+          Trace(tallies_.count - before);
           if (capture_ && tallies_.count > before) matrices_.push_back(pending_);
         }
-        if (t.finished || status_.had_to_stop) return;
+        if (t.finished || status_.had_to_stop) {
+          Trace(tallies_.count);
+          Trace(tallies_.disconnected);
+          Trace(status_.had_to_stop);
+          Trace(t.level);
+          return;
+        }
       }
     }
     ADD_FAILURE() << "the walk did not end";
@@ -121,6 +138,9 @@ class TreeHarness {
   MatrixListing& listing() { return listing_; }
   const RecordingWindow& window() const { return window_; }
   const std::vector<ReferenceMatrix>& matrices() const { return matrices_; }
+  // A hash of everything the walk showed: each found matrix with its level
+  // and counts, whether it was accepted, and how the walk ended.
+  std::uint64_t trace() const { return trace_; }
   void set_shape(int n, int m) {
     n_ = n;
     m_ = m;
@@ -129,6 +149,14 @@ class TreeHarness {
  private:
   TreeRun Run() {
     return TreeRun{input_, tallies_, listing_, status_, window_, log_, env_, project_};
+  }
+
+  template <typename T>
+  void Trace(const T& value) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    for (std::size_t k = 0; k < sizeof value; ++k) {
+      trace_ = (trace_ ^ bytes[k]) * 0x100000001b3ULL;
+    }
   }
 
   ScopedTempDir dir_;
@@ -146,6 +174,7 @@ class TreeHarness {
   std::vector<ReferenceMatrix> matrices_;
   int n_ = 0;
   int m_ = 0;
+  std::uint64_t trace_ = 0xcbf29ce484222325ULL;
 };
 
 std::vector<std::string> Enumerate(const EnumProblem& problem) {
@@ -356,6 +385,100 @@ TEST(EnumerationTree, AgreesWithBruteForce) {
     }
   }
   EXPECT_GT(nonempty, 100);
+}
+
+// Totals of a random matrix of the kind with the given share of ones.
+EnumProblem RandomProblem(MatrixKind kind, int n, int m, double density, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::bernoulli_distribution cell(density);
+  EnumProblem p = Problem(kind, n, m, EnumTotals{}, EnumTotals{});
+  if (kind == MatrixKind::kStructuralPattern) {
+    for (std::size_t r = 1; r <= static_cast<std::size_t>(n); ++r) {
+      for (std::size_t c = 1; c <= static_cast<std::size_t>(m); ++c) {
+        p.structural_zeros[r][c] = gen() % 4 == 0 ? 1 : 0;
+      }
+    }
+  }
+  const EnumMatrix zeros = StructuralZerosOf(p);
+  EnumMatrix sample{};
+  for (std::size_t r = 1; r <= static_cast<std::size_t>(n); ++r) {
+    for (std::size_t c = 1; c <= static_cast<std::size_t>(m); ++c) {
+      if (zeros[r][c] == 1 || (kind == MatrixKind::kUndirected && c < r)) continue;
+      sample[r][c] = cell(gen) ? 1 : 0;
+      if (kind == MatrixKind::kUndirected) sample[c][r] = sample[r][c];
+    }
+  }
+  for (std::size_t r = 1; r <= static_cast<std::size_t>(n); ++r) {
+    for (std::size_t c = 1; c <= static_cast<std::size_t>(m); ++c) {
+      p.row_totals[r] += sample[r][c];
+      p.column_totals[c] += sample[r][c];
+      if (kind == MatrixKind::kDirected && r < c) p.mutuals += sample[r][c] & sample[c][r];
+    }
+  }
+  return p;
+}
+
+// Larger walks of every kind, up to an injected count limit, against traces
+// recorded from the walk that scanned and reset every cell one by one. The
+// trace covers each found matrix in order with its level and counts, so any
+// change of bookkeeping must leave the order, the statistics and the depth
+// of the tree (which decides the level limit) exactly as they were.
+TEST(EnumerationTree, WalksRepeatTheirRecordedTraces) {
+  const auto with = [](EnumProblem p, auto change) {
+    change(p);
+    return p;
+  };
+  struct Case {
+    const char* name;
+    EnumProblem problem;
+    std::int32_t count_limit;
+    std::int32_t count;
+    std::uint64_t trace;
+  };
+  const Case cases[] = {
+      {"rectangular 6 x 7", RandomProblem(MatrixKind::kNoStructuralZeros, 6, 7, 0.5, 1), 400000,
+       95778, 0x78297e33d8c35692ULL},
+      {"rectangular 9 x 5", RandomProblem(MatrixKind::kNoStructuralZeros, 9, 5, 0.3, 2), 400000,
+       21270, 0x98a55538098f30baULL},
+      {"pattern 7 x 8", RandomProblem(MatrixKind::kStructuralPattern, 7, 8, 0.5, 3), 400000, 7002,
+       0x780a40cc8d9b842fULL},
+      {"digraph 7", RandomProblem(MatrixKind::kDirected, 7, 7, 0.45, 4), 400000, 25717,
+       0xfa92dcc242f7b1bfULL},
+      {"digraph 8, fixed mutual dyads",
+       with(RandomProblem(MatrixKind::kDirected, 8, 8, 0.4, 5),
+            [](EnumProblem& p) { p.fix_mutuals = true; }),
+       400000, 125827, 0x212889f26ad2e3f3ULL},
+      {"digraph 7, connected",
+       with(RandomProblem(MatrixKind::kDirected, 7, 7, 0.4, 6),
+            [](EnumProblem& p) { p.connected_only = true; }),
+       400000, 5599, 0xfa3bae2e9e4cddc4ULL},
+      {"graph 9", RandomProblem(MatrixKind::kUndirected, 9, 9, 0.4, 7), 400000, 12709,
+       0xc28266a6d4edde69ULL},
+      {"graph 10, connected",
+       with(RandomProblem(MatrixKind::kUndirected, 10, 10, 0.35, 8),
+            [](EnumProblem& p) { p.connected_only = true; }),
+       400000, 91037, 0xbb980b6f88c5c5c2ULL},
+      {"15 x 15 totals 2, level limit",
+       Problem(MatrixKind::kNoStructuralZeros, 15, 15, Uniform(15, 2), Uniform(15, 2)), 100000, 6,
+       0xdb36bd577170560cULL},
+      {"14 x 14 totals 1",
+       Problem(MatrixKind::kNoStructuralZeros, 14, 14, Uniform(14, 1), Uniform(14, 1)), 100000,
+       100000, 0x49490234904055c1ULL},
+      {"15 x 15 totals 1, level limit",
+       Problem(MatrixKind::kNoStructuralZeros, 15, 15, Uniform(15, 1), Uniform(15, 1)), 100000, 0,
+       0x4dd7bbae3c536adfULL},
+      {"digraph 15, fixed mutual dyads",
+       with(RandomProblem(MatrixKind::kDirected, 15, 15, 0.2, 9),
+            [](EnumProblem& p) { p.fix_mutuals = true; }),
+       50000, 50000, 0x4335fb235946e9d0ULL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TreeHarness h(c.problem, false, c.count_limit, false);
+    if (h.Prepare()) h.Walk();
+    EXPECT_EQ(h.tallies().count, c.count);
+    EXPECT_EQ(h.trace(), c.trace);
+  }
 }
 
 TEST(EnumerationTree, CounterRhythm) {
