@@ -1,5 +1,6 @@
 #include "enum/enum.h"
 
+#include <bit>
 #include <cmath>
 #include <string>
 
@@ -29,18 +30,49 @@ void SetCell(EnumerationTree& t, int a, int b, std::uint8_t value) {
   }
 }
 
+std::uint16_t Bit(int k) { return static_cast<std::uint16_t>(1u << k); }
+
+// Decides (a, b) at the current level. A cell that was undecided leaves the
+// masks and joins the trail; the branch cell given its second value at a
+// lower level is there already.
+void MarkDecided(EnumerationTree& t, int a, int b) {
+  std::uint8_t& decision = Decision(t, a, b);
+  if (decision == kUndecided) {
+    t.open_in_row[At(a)] &= static_cast<std::uint16_t>(~Bit(b));
+    t.open_in_column[At(b)] &= static_cast<std::uint16_t>(~Bit(a));
+    t.trail[At(t.trail_size++)] = static_cast<std::uint8_t>(a << 4 | b);
+  }
+  decision = static_cast<std::uint8_t>(t.level);
+}
+
+// Makes every cell of the trail from `start` on that is decided below the
+// current level undecided again, and keeps the others.
+void ReopenDeeperCells(EnumerationTree& t, int start) {
+  int kept = start;
+  for (int k = start; k < t.trail_size; ++k) {
+    const std::uint8_t cell = t.trail[At(k)];
+    const int a = cell >> 4;
+    const int b = cell & 15;
+    std::uint8_t& decision = Decision(t, a, b);
+    if (decision > t.level) {
+      decision = kUndecided;
+      t.open_in_row[At(a)] |= Bit(b);
+      t.open_in_column[At(b)] |= Bit(a);
+    } else {
+      t.trail[At(kept++)] = cell;
+    }
+  }
+  t.trail_size = kept;
+}
+
+// The bits below bit k, k <= 16.
+unsigned Below(int k) { return (1u << k) - 1u; }
+
+// The highest set bit of a nonzero mask.
+int HighestBit(unsigned mask) { return std::bit_width(mask) - 1; }
+
 // Whether (a, b) is decided at a level at most the current one.
 bool DecidedHere(EnumerationTree& t, int a, int b) { return Decision(t, a, b) <= t.level; }
-
-// Advances the scan position; true once it has passed the last row.
-bool NextCell(const EnumerationTree& t, int& i, int& j) {
-  --j;
-  if (j == 0) {
-    ++i;
-    j = t.m;
-  }
-  return i > t.n;
-}
 
 // Whether the prescribed number of mutual dyads can no longer be reached:
 // the most favourable use of the remaining ones first completes half dyads,
@@ -83,7 +115,7 @@ void PlaceZero(EnumerationTree& t, int a, int b) {
       return;
     }
   }
-  Decision(t, a, b) = static_cast<std::uint8_t>(t.level);
+  MarkDecided(t, a, b);
   SetCell(t, a, b, 0);
 }
 
@@ -116,7 +148,7 @@ void PlaceOne(EnumerationTree& t, int a, int b) {
     }
   }
   --lv.ones_left;
-  Decision(t, a, b) = static_cast<std::uint8_t>(t.level);
+  MarkDecided(t, a, b);
   SetCell(t, a, b, 1);
 }
 
@@ -150,8 +182,10 @@ void DecideOne(EnumerationTree& t, int a, int b) {
 }
 
 // True when (a, b) is a free choice. Otherwise a row or column that has no
-// zeros (or no ones) left gets all its undecided cells forced; both the row
-// and the column are handled, with the counters read before either.
+// zeros (or no ones) left gets all its undecided cells forced, columns and
+// rows descending; both the row and the column are handled, with the
+// counters read before either. Each next cell is taken from the masks as
+// they stand after the previous decision.
 bool CheckCell(EnumerationTree& t, int a, int b) {
   const TreeLevel& lv = Current(t);
   const int ones_row = lv.row_ones[At(a)];
@@ -162,25 +196,27 @@ bool CheckCell(EnumerationTree& t, int a, int b) {
   t.dead = false;
   if (free) return true;
   if (ones_row == 0 || zeros_row == 0) {
-    for (int c = t.m; c >= 1; --c) {
-      if (Decision(t, a, c) != kUndecided) continue;
+    for (unsigned open = t.open_in_row[At(a)]; open != 0;) {
+      const int c = HighestBit(open);
       if (ones_row == 0) {
         DecideZero(t, a, c);
       } else {
         DecideOne(t, a, c);
       }
       if (t.dead) return false;
+      open = t.open_in_row[At(a)] & Below(c);
     }
   }
   if (ones_column == 0 || zeros_column == 0) {
-    for (int r = t.n; r >= 1; --r) {
-      if (Decision(t, r, b) != kUndecided) continue;
+    for (unsigned open = t.open_in_column[At(b)]; open != 0;) {
+      const int r = HighestBit(open);
       if (ones_column == 0) {
         DecideZero(t, r, b);
       } else {
         DecideOne(t, r, b);
       }
       if (t.dead) return false;
+      open = t.open_in_column[At(b)] & Below(r);
     }
   }
   return false;
@@ -191,10 +227,11 @@ bool CheckCell(EnumerationTree& t, int a, int b) {
 template <typename Visit>
 void ForUndecided(EnumerationTree& t, Visit visit) {
   for (int r = t.row; r <= t.n; ++r) {
-    for (int c = t.m; c >= 1; --c) {
-      if (Decision(t, r, c) != kUndecided) continue;
+    for (unsigned open = t.open_in_row[At(r)]; open != 0;) {
+      const int c = HighestBit(open);
       visit(r, c);
       if (t.dead) return;
+      open = t.open_in_row[At(r)] & Below(c);
     }
   }
 }
@@ -277,51 +314,37 @@ void ApplyMutualRules(EnumerationTree& t) {
   }
 }
 
-using LaneCounts = std::array<int, 4>;
+// Ones in the 16 bits of a mask.
+constexpr std::array<std::uint8_t, 256> kByteOnes = [] {
+  std::array<std::uint8_t, 256> ones{};
+  for (std::size_t k = 1; k < ones.size(); ++k)
+    ones[k] = static_cast<std::uint8_t>(ones[k / 2] + k % 2);
+  return ones;
+}();
+int Ones(unsigned mask) { return kByteOnes[mask & 0xFF] + kByteOnes[(mask >> 8) & 0xFF]; }
 
-// The numbers of set bits of four 16-bit masks, counted side by side in the
-// lanes of one word.
-LaneCounts CountLanes(unsigned a, unsigned b, unsigned c, unsigned d) {
-  std::uint64_t v =
-      std::uint64_t{a} | std::uint64_t{b} << 16 | std::uint64_t{c} << 32 | std::uint64_t{d} << 48;
-  v = v - ((v >> 1) & 0x5555555555555555ULL);
-  v = (v & 0x3333333333333333ULL) + ((v >> 2) & 0x3333333333333333ULL);
-  v = (v + (v >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
-  v = (v + (v >> 8)) & 0x00FF00FF00FF00FFULL;
-  return {static_cast<int>(v & 0xFF), static_cast<int>((v >> 16) & 0xFF),
-          static_cast<int>((v >> 32) & 0xFF), static_cast<int>(v >> 48)};
-}
-
-// The cell at the scan position (x, y) closes the triples {y < v < x} of its
-// row x and column y; there are none unless x >= y + 2, so the call is saved
-// there. For each v the six two-paths through x, y and v are counted, and a
-// path is closed when its first vertex has an arc to its last; with the row
-// and column masks every v is counted at once.
-void AddTransitivityHere(EnumerationTree& t) {
-  const int x = t.row;
-  const int y = t.column;
-  if (x < y + 2 || t.n != t.m) return;
-  const unsigned between = ((1u << x) - 1u) & ~((2u << y) - 1u);
-  const unsigned out_x = t.out_bits[At(x)] & between;
-  const unsigned in_x = t.in_bits[At(x)] & between;
-  const unsigned out_y = t.out_bits[At(y)] & between;
-  const unsigned in_y = t.in_bits[At(y)] & between;
-  const int xy = Cell(t, x, y);
-  const int yx = Cell(t, y, x);
-  const LaneCounts second = CountLanes(out_x & in_y, out_y & in_x, out_x & out_y, in_x & in_y);
-  const int x_to_y = second[0];  // x -> v -> y
-  const int y_to_x = second[1];  // y -> v -> x
-  int paths = x_to_y + y_to_x;
-  int closed = 0;
-  // Without an arc between x and y only the paths through v remain, all open.
-  if (xy + yx != 0) {
-    const LaneCounts first = CountLanes(out_y, in_x, out_x, in_y);
-    paths += xy * (first[0] + first[1]) + yx * (first[2] + first[3]);
-    closed = (xy + yx) * (second[2] + second[3]) + xy * x_to_y + yx * y_to_x;
+// The two-paths a -> b -> c of the complete square matrix over three
+// distinct vertices, transitive when a -> c as well. With O(v) and I(v) the
+// out- and in-neighbours of v other than v itself: the paths through b are
+// |I(b)| |O(b)| less the |I(b) & O(b)| that return to their start, and the
+// transitive ones are, over every arc a -> b, the |O(a) & O(b)| closing it.
+void CountTwoPaths(EnumerationTree& t) {
+  t.primary[1] = 0;
+  t.primary[2] = 0;
+  if (t.n != t.m) return;
+  std::int32_t paths = 0;
+  std::int32_t transitive = 0;
+  for (int b = 1; b <= t.n; ++b) {
+    const unsigned out = t.out_bits[At(b)] & ~(1u << b);
+    const unsigned in = t.in_bits[At(b)] & ~(1u << b);
+    paths += Ones(in) * Ones(out) - Ones(in & out);
+    for (unsigned rest = out; rest != 0; rest &= rest - 1) {
+      const int c = std::countr_zero(rest);
+      transitive += Ones(out & t.out_bits[At(c)] & ~(1u << c));
+    }
   }
-  PrimaryValues& primary = Current(t).primary;
-  primary[1] += closed;
-  primary[2] += paths - closed;
+  t.primary[1] = transitive;
+  t.primary[2] = paths - transitive;
 }
 
 // After a contradiction found while preparing: no matrix exists.
@@ -386,11 +409,18 @@ Status PrepareTree(EnumerationTree& tree, TreeRun& run) {
   t.level = 0;
   t.found = t.finished = t.dead = false;
 
+  t.open_in_row = {};
+  t.open_in_column = {};
+  t.trail_size = 0;
   for (int a = 1; a <= kMaxEnumSize; ++a) {
     for (int b = 1; b <= kMaxEnumSize; ++b) {
       const bool zero = input.structural_zeros[At(a)][At(b)] == 1;
       Decision(t, a, b) = zero ? 0 : kUndecided;
       SetCell(t, a, b, 0);
+      if (!zero && a <= t.n && b <= t.m) {
+        t.open_in_row[At(a)] |= Bit(b);
+        t.open_in_column[At(b)] |= Bit(a);
+      }
     }
   }
 
@@ -451,19 +481,27 @@ Status PrepareTree(EnumerationTree& tree, TreeRun& run) {
 void DescendTree(EnumerationTree& tree, TreeRun& run) {
   EnumerationTree& t = tree;
   const int parent = t.level;
-  bool free = false;
+  t.found = false;
   for (;;) {
-    t.found = NextCell(t, t.row, t.column);
-    if (t.found) return;
+    // The next undecided cell after the scan position; the decided ones in
+    // between need nothing.
+    unsigned open = t.open_in_row[At(t.row)] & Below(t.column);
+    while (open == 0 && t.row < t.n) open = t.open_in_row[At(++t.row)];
+    if (open == 0) {
+      t.row = t.n + 1;
+      t.column = t.m;
+      t.found = true;
+      CountTwoPaths(t);
+      return;
+    }
     if (t.dead) return;
     const int i = t.row;
-    const int j = t.column;
-    free = Decision(t, i, j) == kUndecided ? CheckCell(t, i, j) : false;
+    const int j = t.column = HighestBit(open);
+    bool free = CheckCell(t, i, j);
     if (t.fix_mutuals && !t.dead && Decision(t, i, j) == kUndecided) ApplyMutualRules(t);
     free = free && Decision(t, i, j) == kUndecided;
     if (t.dead) return;
     if (free) break;
-    AddTransitivityHere(t);
   }
   if (t.level + 1 >= kMaxLevel + 1) {
     run.log.WriteLine();
@@ -476,10 +514,10 @@ void DescendTree(EnumerationTree& tree, TreeRun& run) {
   ++t.level;
   // Everything not in use at this level is ignored, so the whole record is copied.
   t.levels[At(t.level)] = t.levels[At(parent)];
-  DecideZero(t, t.row, t.column);
-  AddTransitivityHere(t);
+  Current(t).trail_start = static_cast<std::uint8_t>(t.trail_size);
   Current(t).branch_row = static_cast<std::uint8_t>(t.row);
   Current(t).branch_column = static_cast<std::uint8_t>(t.column);
+  DecideZero(t, t.row, t.column);
 }
 
 void BacktrackTree(EnumerationTree& tree, TreeRun& run, bool record) {
@@ -494,7 +532,7 @@ void BacktrackTree(EnumerationTree& tree, TreeRun& run, bool record) {
       if (accepted) {
         RealValues values;
         const TreeLevel& lv = Current(t);
-        TallyMatrix(run.tallies, run.input.statistics, t.current, lv.mutual_count, lv.primary,
+        TallyMatrix(run.tallies, run.input.statistics, t.current, lv.mutual_count, t.primary,
                     values);
         const std::int32_t count = run.tallies.count;
         if (ShowsProgress(count)) run.window.shownumber(count);
@@ -520,6 +558,7 @@ void BacktrackTree(EnumerationTree& tree, TreeRun& run, bool record) {
     t.dead = false;
     const int i = Current(t).branch_row;
     const int j = Current(t).branch_column;
+    const int deeper_cells = Current(t).trail_start;
     --t.level;
     t.row = i;
     t.column = j;
@@ -528,19 +567,15 @@ void BacktrackTree(EnumerationTree& tree, TreeRun& run, bool record) {
       record = false;
       continue;
     }
-    // Cells after (i, j) decided below this level become undecided again.
-    int r = i;
-    int c = j;
-    while (!NextCell(t, r, c)) {
-      if (Decision(t, r, c) > t.level) Decision(t, r, c) = kUndecided;
-    }
+    // Cells decided below this level become undecided again; all of them
+    // come after (i, j) in the scan.
+    ReopenDeeperCells(t, deeper_cells);
     CheckCell(t, i, j);
     if (!t.dead && t.fix_mutuals) ApplyMutualRules(t);
     if (t.dead) {
       record = false;
       continue;
     }
-    AddTransitivityHere(t);
     return;
   }
 }

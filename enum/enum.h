@@ -52,8 +52,8 @@ struct TreeLevel {
   // The cell that opened this level (levels 1 and up).
   std::uint8_t branch_row = 0;
   std::uint8_t branch_column = 0;
-  // The two-path counts kept for the statistics (AddTransitivity).
-  PrimaryValues primary{};
+  // Length of the tree's trail when this level was opened.
+  std::uint8_t trail_start = 0;
 };
 
 struct EnumerationTree {
@@ -79,7 +79,20 @@ struct EnumerationTree {
   // level at which the cell was decided. Shared by all levels: a cell is
   // decided at level L exactly when its decision level is at most L.
   EnumMatrix decision{};
+  // The undecided cells as masks: bit c of open_in_row[r] and bit r of
+  // open_in_column[c] are set exactly when cell (r, c) is undecided. The
+  // scan and the forcing of a line jump from one undecided cell to the next.
+  std::array<std::uint16_t, kMaxEnumSize + 1> open_in_row{};
+  std::array<std::uint16_t, kMaxEnumSize + 1> open_in_column{};
+  // Every cell decided at some level, once each, as row * 16 + column: the
+  // cells to make undecided again when the walk returns to a level are the
+  // ones decided since that level's trail_start.
+  std::array<std::uint8_t, kMaxEnumSize * kMaxEnumSize> trail{};
+  int trail_size = 0;
   std::array<TreeLevel, kMaxLevel + 2> levels{};
+  // The transitive [1] and intransitive [2] two-paths of the complete matrix,
+  // counted when it is found.
+  PrimaryValues primary{};
 
   bool found = false;     // a complete matrix is in place
   bool finished = false;  // the tree is exhausted

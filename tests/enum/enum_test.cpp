@@ -93,15 +93,15 @@ class TreeHarness {
           }
           Trace(t.level);
           Trace(found_level.mutual_count);
-          Trace(found_level.primary[1]);
-          Trace(found_level.primary[2]);
+          Trace(t.primary[1]);
+          Trace(t.primary[2]);
           if (capture_) {
             ReferenceMatrix rm;
             rm.cells = t.current;
             const TreeLevel& lv = t.levels[static_cast<std::size_t>(t.level)];
             rm.mutual = lv.mutual_count;
-            rm.transitive = lv.primary[1];
-            rm.intransitive = lv.primary[2];
+            rm.transitive = t.primary[1];
+            rm.intransitive = t.primary[2];
             pending_ = rm;
           }
           BacktrackTree(t, run, true);
