@@ -110,11 +110,12 @@ std::string Text(std::string_view text, int width) {
 }
 
 double RoundHalfEven(double value) {
-  const double lower = std::floor(value);
-  const double difference = value - lower;
-  if (difference < 0.5) return lower;
-  if (difference > 0.5) return lower + 1.0;
-  return std::fmod(lower, 2.0) == 0.0 ? lower : lower + 1.0;
+  // Adding 2^52 leaves no fraction bits, so the addition itself rounds to
+  // the nearest integer, halves to the even one. Larger magnitudes, zeros
+  // and non-numbers are returned as they are.
+  constexpr double kNoFraction = 4503599627370496.0;
+  if (!(std::fabs(value) < kNoFraction) || value == 0.0) return value;
+  return value > 0 ? (value + kNoFraction) - kNoFraction : (value - kNoFraction) + kNoFraction;
 }
 
 }  // namespace kivo

@@ -96,14 +96,32 @@ TEST(RoundHalfEvenTest, HalvesGoToTheEvenNeighbour) {
     double expected;
   };
   const Case cases[] = {
-      {0.5, 0.0},   {1.5, 2.0},   {2.5, 2.0},           {3.5, 4.0},    {-0.5, 0.0},
-      {-1.5, -2.0}, {-2.5, -2.0}, {2.4999, 2.0},        {2.5001, 3.0}, {-2.6, -3.0},
-      {7.0, 7.0},   {1e16, 1e16}, {123456.5, 123456.0},
+      {0.5, 0.0},
+      {1.5, 2.0},
+      {2.5, 2.0},
+      {3.5, 4.0},
+      {-0.5, 0.0},
+      {-1.5, -2.0},
+      {-2.5, -2.0},
+      {2.4999, 2.0},
+      {2.5001, 3.0},
+      {-2.6, -3.0},
+      {7.0, 7.0},
+      {1e16, 1e16},
+      {123456.5, 123456.0},
+      {-0.3, 0.0},
+      {0.7, 1.0},
+      {4503599627370495.5, 4503599627370496.0},
+      {-4503599627370494.5, -4503599627370494.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.value);
     EXPECT_EQ(RoundHalfEven(c.value), c.expected);
+    EXPECT_EQ(std::signbit(RoundHalfEven(c.value)), std::signbit(c.expected));
   }
+  EXPECT_TRUE(std::signbit(RoundHalfEven(-0.0)));
+  EXPECT_TRUE(std::isnan(RoundHalfEven(std::nan(""))));
+  EXPECT_EQ(RoundHalfEven(HUGE_VAL), HUGE_VAL);
 }
 
 }  // namespace
