@@ -131,20 +131,19 @@ void PlaceOne(EnumerationTree& t, int a, int b) {
     return;
   }
   --lv.column_ones[At(b)];
-  if (a != b) {
-    const bool mirror_decided = DecidedHere(t, b, a);
-    if (mirror_decided && Cell(t, b, a) == 1) ++lv.mutual_count;
-    if (t.fix_mutuals) {
-      if (!mirror_decided) {
-        --lv.open_dyads;
-        ++lv.half_dyads;
-      } else if (Cell(t, b, a) == 1) {
-        --lv.half_dyads;
-      }
-      if (MutualBoundFails(t)) {
-        t.dead = true;
-        return;
-      }
+  // Without a prescribed number the mutual dyads are counted once the
+  // matrix is complete.
+  if (t.fix_mutuals && a != b) {
+    if (!DecidedHere(t, b, a)) {
+      --lv.open_dyads;
+      ++lv.half_dyads;
+    } else if (Cell(t, b, a) == 1) {
+      ++lv.mutual_count;
+      --lv.half_dyads;
+    }
+    if (MutualBoundFails(t)) {
+      t.dead = true;
+      return;
     }
   }
   --lv.ones_left;
@@ -323,26 +322,32 @@ constexpr std::array<std::uint8_t, 256> kByteOnes = [] {
 }();
 int Ones(unsigned mask) { return kByteOnes[mask & 0xFF] + kByteOnes[(mask >> 8) & 0xFF]; }
 
-// The two-paths a -> b -> c of the complete square matrix over three
-// distinct vertices, transitive when a -> c as well. With O(v) and I(v) the
-// out- and in-neighbours of v other than v itself: the paths through b are
-// |I(b)| |O(b)| less the |I(b) & O(b)| that return to their start, and the
-// transitive ones are, over every arc a -> b, the |O(a) & O(b)| closing it.
-void CountTwoPaths(EnumerationTree& t) {
-  t.primary[1] = 0;
-  t.primary[2] = 0;
-  if (t.n != t.m) return;
+// Counts of the complete matrix. The mutual dyads (unless the walk kept
+// them for a prescribed number) are the pairs a != b, both within the rows
+// and the columns, with both cells 1. The two-paths a -> b -> c of a square
+// matrix run over three distinct vertices and are transitive when a -> c as
+// well. With O(v) and I(v) the out- and in-neighbours of v other than v
+// itself: the paths through b are |I(b)| |O(b)| less the |I(b) & O(b)| that
+// return to their start, and the transitive ones are, over every arc
+// a -> b, the |O(a) & O(b)| closing it.
+void CountFoundMatrix(EnumerationTree& t) {
+  std::int32_t returning = 0;
   std::int32_t paths = 0;
   std::int32_t transitive = 0;
-  for (int b = 1; b <= t.n; ++b) {
+  const int shared = t.n < t.m ? t.n : t.m;
+  for (int b = 1; b <= shared; ++b) {
     const unsigned out = t.out_bits[At(b)] & ~(1u << b);
     const unsigned in = t.in_bits[At(b)] & ~(1u << b);
-    paths += Ones(in) * Ones(out) - Ones(in & out);
+    const int both = Ones(in & out);
+    returning += both;
+    if (t.n != t.m) continue;
+    paths += Ones(in) * Ones(out) - both;
     for (unsigned rest = out; rest != 0; rest &= rest - 1) {
       const int c = std::countr_zero(rest);
       transitive += Ones(out & t.out_bits[At(c)] & ~(1u << c));
     }
   }
+  if (!t.fix_mutuals) Current(t).mutual_count = static_cast<std::uint8_t>(returning / 2);
   t.primary[1] = transitive;
   t.primary[2] = paths - transitive;
 }
@@ -491,7 +496,7 @@ void DescendTree(EnumerationTree& tree, TreeRun& run) {
       t.row = t.n + 1;
       t.column = t.m;
       t.found = true;
-      CountTwoPaths(t);
+      CountFoundMatrix(t);
       return;
     }
     if (t.dead) return;
