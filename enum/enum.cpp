@@ -68,6 +68,15 @@ void ReopenDeeperCells(EnumerationTree& t, int start) {
 // The bits below bit k, k <= 16.
 unsigned Below(int k) { return (1u << k) - 1u; }
 
+// Ones in the 16 bits of a mask.
+constexpr std::array<std::uint8_t, 256> kByteOnes = [] {
+  std::array<std::uint8_t, 256> ones{};
+  for (std::size_t k = 1; k < ones.size(); ++k)
+    ones[k] = static_cast<std::uint8_t>(ones[k / 2] + k % 2);
+  return ones;
+}();
+int Ones(unsigned mask) { return kByteOnes[mask & 0xFF] + kByteOnes[(mask >> 8) & 0xFF]; }
+
 // The highest set bit of a nonzero mask.
 int HighestBit(unsigned mask) { return std::bit_width(mask) - 1; }
 
@@ -180,12 +189,86 @@ void DecideOne(EnumerationTree& t, int a, int b) {
   }
 }
 
+// Forces every undecided cell of row a to `value` at once, when no cell has
+// a mirror rule. The decisions then do not depend on each other, so their
+// order does not matter: the same cells get the same values, and whether
+// some counter runs out does not depend on the order either. A state that
+// runs out is abandoned whole, with what it had already decided.
+bool FillRow(EnumerationTree& t, int a, std::uint8_t value) {
+  TreeLevel& lv = Current(t);
+  const unsigned open = t.open_in_row[At(a)];
+  const int cells = Ones(open);
+  LineCounts& row_left = value == 1 ? lv.row_ones : lv.row_zeros;
+  LineCounts& column_left = value == 1 ? lv.column_ones : lv.column_zeros;
+  if (row_left[At(a)] < cells) return false;
+  row_left[At(a)] = static_cast<std::uint8_t>(row_left[At(a)] - cells);
+  if (value == 1) lv.ones_left = static_cast<std::uint8_t>(lv.ones_left - cells);
+  const auto level = static_cast<std::uint8_t>(t.level);
+  const std::uint16_t row_bit = Bit(a);
+  for (unsigned rest = open; rest != 0; rest &= rest - 1) {
+    const int c = std::countr_zero(rest);
+    if (column_left[At(c)] == 0) return false;
+    --column_left[At(c)];
+    t.open_in_column[At(c)] &= static_cast<std::uint16_t>(~row_bit);
+    if (value == 1) {
+      t.in_bits[At(c)] |= row_bit;
+    } else {
+      t.in_bits[At(c)] &= static_cast<std::uint16_t>(~row_bit);
+    }
+    t.decision[At(a)][At(c)] = level;
+    t.current[At(a)][At(c)] = value;
+    t.trail[At(t.trail_size++)] = static_cast<std::uint8_t>(a << 4 | c);
+  }
+  t.open_in_row[At(a)] = 0;
+  if (value == 1) {
+    t.out_bits[At(a)] |= static_cast<std::uint16_t>(open);
+  } else {
+    t.out_bits[At(a)] &= static_cast<std::uint16_t>(~open);
+  }
+  return true;
+}
+
+// The same for column b.
+bool FillColumn(EnumerationTree& t, int b, std::uint8_t value) {
+  TreeLevel& lv = Current(t);
+  const unsigned open = t.open_in_column[At(b)];
+  const int cells = Ones(open);
+  LineCounts& row_left = value == 1 ? lv.row_ones : lv.row_zeros;
+  LineCounts& column_left = value == 1 ? lv.column_ones : lv.column_zeros;
+  if (column_left[At(b)] < cells) return false;
+  column_left[At(b)] = static_cast<std::uint8_t>(column_left[At(b)] - cells);
+  if (value == 1) lv.ones_left = static_cast<std::uint8_t>(lv.ones_left - cells);
+  const auto level = static_cast<std::uint8_t>(t.level);
+  const std::uint16_t column_bit = Bit(b);
+  for (unsigned rest = open; rest != 0; rest &= rest - 1) {
+    const int r = std::countr_zero(rest);
+    if (row_left[At(r)] == 0) return false;
+    --row_left[At(r)];
+    t.open_in_row[At(r)] &= static_cast<std::uint16_t>(~column_bit);
+    if (value == 1) {
+      t.out_bits[At(r)] |= column_bit;
+    } else {
+      t.out_bits[At(r)] &= static_cast<std::uint16_t>(~column_bit);
+    }
+    t.decision[At(r)][At(b)] = level;
+    t.current[At(r)][At(b)] = value;
+    t.trail[At(t.trail_size++)] = static_cast<std::uint8_t>(r << 4 | b);
+  }
+  t.open_in_column[At(b)] = 0;
+  if (value == 1) {
+    t.in_bits[At(b)] |= static_cast<std::uint16_t>(open);
+  } else {
+    t.in_bits[At(b)] &= static_cast<std::uint16_t>(~open);
+  }
+  return true;
+}
+
 // True when (a, b) is a free choice. Otherwise a row or column that has no
 // zeros (or no ones) left gets all its undecided cells forced, columns and
 // rows descending; both the row and the column are handled, with the
 // counters read before either. Each next cell is taken from the masks as
 // they stand after the previous decision.
-bool CheckCell(EnumerationTree& t, int a, int b) {
+[[gnu::always_inline]] inline bool CheckCell(EnumerationTree& t, int a, int b) {
   const TreeLevel& lv = Current(t);
   const int ones_row = lv.row_ones[At(a)];
   const int zeros_row = lv.row_zeros[At(a)];
@@ -194,6 +277,14 @@ bool CheckCell(EnumerationTree& t, int a, int b) {
   const bool free = ones_row > 0 && zeros_row > 0 && ones_column > 0 && zeros_column > 0;
   t.dead = false;
   if (free) return true;
+  if (t.lines_at_once) {
+    if (ones_row == 0 || zeros_row == 0) {
+      t.dead = !FillRow(t, a, ones_row == 0 ? 0 : 1);
+      if (t.dead) return false;
+    }
+    if (ones_column == 0 || zeros_column == 0) t.dead = !FillColumn(t, b, ones_column == 0 ? 0 : 1);
+    return false;
+  }
   if (ones_row == 0 || zeros_row == 0) {
     for (unsigned open = t.open_in_row[At(a)]; open != 0;) {
       const int c = HighestBit(open);
@@ -313,15 +404,6 @@ void ApplyMutualRules(EnumerationTree& t) {
   }
 }
 
-// Ones in the 16 bits of a mask.
-constexpr std::array<std::uint8_t, 256> kByteOnes = [] {
-  std::array<std::uint8_t, 256> ones{};
-  for (std::size_t k = 1; k < ones.size(); ++k)
-    ones[k] = static_cast<std::uint8_t>(ones[k / 2] + k % 2);
-  return ones;
-}();
-int Ones(unsigned mask) { return kByteOnes[mask & 0xFF] + kByteOnes[(mask >> 8) & 0xFF]; }
-
 // Counts of the complete matrix. The mutual dyads (unless the walk kept
 // them for a prescribed number) are the pairs a != b, both within the rows
 // and the columns, with both cells 1. The two-paths a -> b -> c of a square
@@ -330,26 +412,31 @@ int Ones(unsigned mask) { return kByteOnes[mask & 0xFF] + kByteOnes[(mask >> 8) 
 // itself: the paths through b are |I(b)| |O(b)| less the |I(b) & O(b)| that
 // return to their start, and the transitive ones are, over every arc
 // a -> b, the |O(a) & O(b)| closing it.
-void CountFoundMatrix(EnumerationTree& t) {
-  std::int32_t returning = 0;
-  std::int32_t paths = 0;
-  std::int32_t transitive = 0;
+void CountFoundMatrix(EnumerationTree& t, const EnumerationInput& input) {
   const int shared = t.n < t.m ? t.n : t.m;
+  std::array<unsigned, kMaxEnumSize + 1> out{};
+  std::int32_t both = 0;
+  std::int32_t paths = 0;
   for (int b = 1; b <= shared; ++b) {
-    const unsigned out = t.out_bits[At(b)] & ~(1u << b);
-    const unsigned in = t.in_bits[At(b)] & ~(1u << b);
-    const int both = Ones(in & out);
-    returning += both;
-    if (t.n != t.m) continue;
-    paths += Ones(in) * Ones(out) - both;
-    for (unsigned rest = out; rest != 0; rest &= rest - 1) {
-      const int c = std::countr_zero(rest);
-      transitive += Ones(out & t.out_bits[At(c)] & ~(1u << c));
-    }
+    const int loop = Cell(t, b, b);
+    out[At(b)] = t.out_bits[At(b)] & ~(1u << b);
+    both += Ones(t.in_bits[At(b)] & out[At(b)]);
+    paths += (input.row_totals[At(b)] - loop) * (input.column_totals[At(b)] - loop);
   }
-  if (!t.fix_mutuals) Current(t).mutual_count = static_cast<std::uint8_t>(returning / 2);
+  if (!t.fix_mutuals) Current(t).mutual_count = static_cast<std::uint8_t>(both / 2);
+  std::int32_t transitive = 0;
+  if (t.n == t.m) {
+    for (int b = 1; b <= t.n; ++b) {
+      const unsigned from_b = out[At(b)];
+      for (unsigned rest = from_b; rest != 0; rest &= rest - 1) {
+        transitive += Ones(from_b & out[At(std::countr_zero(rest))]);
+      }
+    }
+  } else {
+    paths = both;
+  }
   t.primary[1] = transitive;
-  t.primary[2] = paths - transitive;
+  t.primary[2] = paths - both - transitive;
 }
 
 // After a contradiction found while preparing: no matrix exists.
@@ -410,6 +497,7 @@ Status PrepareTree(EnumerationTree& tree, TreeRun& run) {
   t.undirected = input.kind == MatrixKind::kUndirected;
   t.fix_mutuals = input.fix_mutuals && input.kind == MatrixKind::kDirected;
   t.mutuals = input.mutuals;
+  t.lines_at_once = !t.undirected && !t.fix_mutuals;
   t.connected_only = input.connected_only;
   t.level = 0;
   t.found = t.finished = t.dead = false;
@@ -496,7 +584,7 @@ void DescendTree(EnumerationTree& tree, TreeRun& run) {
       t.row = t.n + 1;
       t.column = t.m;
       t.found = true;
-      CountFoundMatrix(t);
+      CountFoundMatrix(t, run.input);
       return;
     }
     if (t.dead) return;

@@ -64,6 +64,8 @@ struct EnumerationTree {
   bool fix_mutuals = false;
   std::int32_t mutuals = 0;  // the prescribed number M
   bool connected_only = false;
+  // No cell has a mirror rule, so a forced row or column is filled at once.
+  bool lines_at_once = false;
   int numf = 0;  // statistics evaluated
   int nums = 0;  // statistics kept per level
 
