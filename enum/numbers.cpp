@@ -276,15 +276,17 @@ class SukhatmeRecursion {
       return Outcome::kDone;
     }
     std::size_t p = lo;
+    bool columns_here = false;  // some state has columns of total v
     while (p < hi) {
       const int field = Field(states_[p].key, v);
+      columns_here = columns_here || field > 0;
       std::size_t q = p + 1;
       while (q < hi && Field(states_[q].key, v) == field) ++q;
       const Outcome outcome = Solve(v - 1, p, q);
       if (outcome != Outcome::kDone) return outcome;
       p = q;
     }
-    const Outcome outcome = TakeValue(v);
+    const Outcome outcome = TakeValue(v, columns_here);
     levels_[static_cast<std::size_t>(v - 1)].clear();
     return outcome;
   }
@@ -292,17 +294,13 @@ class SukhatmeRecursion {
   // Every partial choice of levels_[v - 1] (all agreeing above v) decides
   // how many of its columns of total v take a one; those move to total
   // v - 1. Taking none keeps a choice as it is; a choice with all the row's
-  // ones placed is finished.
-  Outcome TakeValue(int v) {
+  // ones placed is finished. A partial choice's field v is that of the
+  // state it came from, so `columns_here` tells whether any can take one.
+  Outcome TakeValue(int v, bool columns_here) {
     const std::vector<Entry>& in = levels_[static_cast<std::size_t>(v - 1)];
     std::vector<Entry>& out = levels_[static_cast<std::size_t>(v)];
     if (in.empty()) return Outcome::kDone;
-    std::size_t moves = 0;
-    for (const Entry& e : in) {
-      const int left = static_cast<int>(e.key >> kLeftShift);
-      moves += static_cast<std::size_t>(std::min(Field(e.key & kMultisetMask, v), left));
-    }
-    if (moves == 0) {
+    if (!columns_here) {
       // No column of total v can take a one: the choices that can still be
       // finished above v stay as they are, and stay distinct.
       for (const Entry& e : in) {
@@ -313,19 +311,14 @@ class SukhatmeRecursion {
       }
       return Outcome::kDone;
     }
-    const std::size_t outputs = in.size() + moves;
+    // The index starts at a slot per choice and doubles whenever this merge
+    // fills half of it: a small index stays in cache.
     std::size_t capacity = 16;
-    while (capacity < 2 * outputs) capacity *= 2;
-    if (merge_index_.size() < capacity) {
-      // The index and the list of its used slots, at most half as long.
-      const std::size_t grown = (capacity - merge_index_.size()) * sizeof(std::uint32_t) +
-                                (capacity / 2 - merge_slots_.capacity()) * sizeof(std::size_t);
-      if (Held() + grown > limits_.state_bytes) return Outcome::kOutOfMemory;
-      merge_index_.assign(capacity, 0);
-      merge_slots_.reserve(capacity / 2);
-    }
-    const std::size_t mask = capacity - 1;
+    while (capacity < in.size()) capacity *= 2;
+    merge_base_ = out.size();
+    if (!ReserveMergeIndex(capacity, out)) return Outcome::kOutOfMemory;
     const MultisetKey shift = v >= 2 ? Unit(v) - Unit(v - 1) : Unit(v);
+    std::uint64_t steps = 0;
     for (const Entry e : in) {
       const MultisetKey key = e.key & kMultisetMask;
       const int left = static_cast<int>(e.key >> kLeftShift);
@@ -334,17 +327,15 @@ class SukhatmeRecursion {
       // The columns above v can take at most `above` of the ones left.
       const int from = left > above ? left - above : 0;
       const int to = here < left ? here : left;
-      if (from == 0 && !Merge(out, e.key, e.count, mask)) return Outcome::kOutOfMemory;
+      if (from == 0 && !Merge(out, e.key, e.count)) return Outcome::kOutOfMemory;
       const int first = from > 1 ? from : 1;
       if (first > to) continue;
-      steps_ += static_cast<std::uint64_t>(to - first + 1);
-      if (steps_ > limits_.work_steps) return Outcome::kTooMuchWork;
+      steps += static_cast<std::uint64_t>(to - first + 1);
       for (int x = first; x <= to; ++x) {
         const MultisetKey moved = key - static_cast<MultisetKey>(x) * shift;
         const double weight = e.count * Binomial(here, x);
         if (x < left) {
-          if (!Merge(out, moved | (static_cast<MultisetKey>(left - x) << kLeftShift), weight,
-                     mask)) {
+          if (!Merge(out, moved | (static_cast<MultisetKey>(left - x) << kLeftShift), weight)) {
             return Outcome::kOutOfMemory;
           }
         } else if (!done_.Add(moved, weight)) {
@@ -357,27 +348,68 @@ class SukhatmeRecursion {
     }
     for (const std::size_t i : merge_slots_) merge_index_[i] = 0;
     merge_slots_.clear();
+    // The work bound is checked once per value: a count over it stops all
+    // the same, a little later.
+    steps_ += steps;
+    if (steps_ > limits_.work_steps) return Outcome::kTooMuchWork;
     return Outcome::kDone;
+  }
+
+  // Makes the merge index at least `capacity` slots (a power of two), with
+  // room in the list of used slots for half of them, within the budget. An
+  // index left larger by an earlier merge is used whole: the sparser it is,
+  // the shorter the probes. Entries this merge already appended to `out`
+  // are indexed again when the index grows.
+  bool ReserveMergeIndex(std::size_t capacity, const std::vector<Entry>& out) {
+    if (merge_index_.size() >= capacity) {
+      merge_mask_ = merge_index_.size() - 1;
+      return true;
+    }
+    for (const std::size_t i : merge_slots_) merge_index_[i] = 0;
+    merge_slots_.clear();
+    const std::size_t grown =
+        (capacity - merge_index_.size()) * sizeof(std::uint32_t) +
+        (capacity / 2 - std::min(capacity / 2, merge_slots_.capacity())) * sizeof(std::size_t);
+    if (Held() + grown > limits_.state_bytes) return false;
+    merge_index_.assign(capacity, 0);
+    merge_slots_.reserve(capacity / 2);
+    merge_mask_ = capacity - 1;
+    for (std::size_t at = merge_base_; at < out.size(); ++at) {
+      std::size_t i = HashOf(out[at].key) & merge_mask_;
+      while (merge_index_[i] != 0) i = (i + 1) & merge_mask_;
+      merge_index_[i] = static_cast<std::uint32_t>(at + 1);
+      merge_slots_.push_back(i);
+    }
+    return true;
   }
 
   // Adds `count` to the entry of `key` among those this merge appended to
   // `out`, found through merge_index_ (entry positions plus one; 0 is free).
-  [[gnu::always_inline]] bool Merge(std::vector<Entry>& out, MultisetKey key, double count,
-                                    std::size_t mask) {
-    std::size_t i = HashOf(key) & mask;
+  [[gnu::always_inline]] bool Merge(std::vector<Entry>& out, MultisetKey key, double count) {
     for (;;) {
-      const std::uint32_t at = merge_index_[i];
-      if (at == 0) break;
-      if (out[at - 1].key == key) {
-        out[at - 1].count += count;
-        return true;
+      std::size_t i = HashOf(key) & merge_mask_;
+      for (;;) {
+        const std::uint32_t at = merge_index_[i];
+        if (at == 0) break;
+        if (out[at - 1].key == key) {
+          out[at - 1].count += count;
+          return true;
+        }
+        i = (i + 1) & merge_mask_;
       }
-      i = (i + 1) & mask;
+      if (2 * (merge_slots_.size() + 1) > merge_index_.size()) {
+        if (!GrowMergeIndex(out)) return false;
+        continue;
+      }
+      if (!Push(out, {key, count})) return false;
+      merge_index_[i] = static_cast<std::uint32_t>(out.size());
+      merge_slots_.push_back(i);
+      return true;
     }
-    if (!Push(out, {key, count})) return false;
-    merge_index_[i] = static_cast<std::uint32_t>(out.size());
-    merge_slots_.push_back(i);
-    return true;
+  }
+
+  [[gnu::noinline]] bool GrowMergeIndex(const std::vector<Entry>& out) {
+    return ReserveMergeIndex(2 * merge_index_.size(), out);
   }
 
   // What this count and a sibling sharing the budget hold.
@@ -425,6 +457,8 @@ class SukhatmeRecursion {
   std::array<std::vector<Entry>, kMaxValue + 1> levels_;  // partial choices per value decided
   std::vector<std::uint32_t> merge_index_;
   std::vector<std::size_t> merge_slots_;  // the slots of merge_index_ in use
+  std::size_t merge_mask_ = 0;
+  std::size_t merge_base_ = 0;  // where this merge's entries begin in its output
   StateTable done_;
   std::vector<std::array<int, kMaxValue + 1>> bound_;
 };
