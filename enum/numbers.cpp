@@ -1,6 +1,7 @@
 #include "enum/numbers.h"
 
 #include <algorithm>
+#include <bit>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -57,8 +58,10 @@ constexpr std::size_t HashOf(MultisetKey key) {
 }
 
 // Open-addressing table of (key, count) slots with the keys in place, for
-// the states a row finishes: one memory access per addition, cleared once
-// per row. The bytes it holds are its slot array.
+// the states a row finishes: one memory access per addition. The slots in
+// use are listed in the order their keys first came, so that emptying the
+// table and reading it out touch only those. The bytes it holds are its
+// slot array and that list.
 class StateTable {
  public:
   struct Slot {
@@ -67,24 +70,39 @@ class StateTable {
   };
   static constexpr MultisetKey kEmpty = ~MultisetKey{0};  // no multiset key has the top bits
 
-  std::size_t bytes() const { return slots_.capacity() * sizeof(Slot); }
-  const std::vector<Slot>& slots() const { return slots_; }
+  std::size_t bytes() const {
+    return slots_.capacity() * sizeof(Slot) + order_.capacity() * sizeof(std::uint32_t);
+  }
+
+  // Calls visit(slot) for every slot in use, in the order the keys came.
+  template <typename Visit>
+  bool ForEach(Visit visit) const {
+    for (const std::uint32_t i : order_) {
+      if (!visit(slots_[i])) return false;
+    }
+    return true;
+  }
 
   void Release() {
     std::vector<Slot>().swap(slots_);
-    size_ = 0;
+    std::vector<std::uint32_t>().swap(order_);
   }
 
   // Empties the table. False when even the smallest table would exceed
   // `budget` bytes (counting `other_bytes` held elsewhere).
   bool Reset(std::size_t other_bytes, std::size_t budget) {
-    size_ = 0;
     if (slots_.empty()) {
-      if (other_bytes + kFirstCapacity * sizeof(Slot) > budget) return false;
+      if (other_bytes + kFirstCapacity * sizeof(Slot) +
+              kFirstCapacity / 2 * sizeof(std::uint32_t) >
+          budget) {
+        return false;
+      }
       slots_.assign(kFirstCapacity, Slot{kEmpty, 0});
+      order_.reserve(kFirstCapacity / 2);
     } else {
-      std::fill(slots_.begin(), slots_.end(), Slot{kEmpty, 0});
+      for (const std::uint32_t i : order_) slots_[i].key = kEmpty;
     }
+    order_.clear();
     return true;
   }
 
@@ -103,9 +121,9 @@ class StateTable {
       if (slot.key == kEmpty) break;
       i = (i + 1) & mask;
     }
-    if (2 * (size_ + 1) > slots_.size()) return false;
+    if (2 * (order_.size() + 1) > slots_.size()) return false;
     slots_[i] = Slot{key, count};
-    ++size_;
+    order_.push_back(static_cast<std::uint32_t>(i));
     return true;
   }
 
@@ -114,15 +132,21 @@ class StateTable {
   bool Grow(std::size_t other_bytes, std::size_t budget) {
     const std::size_t capacity = 2 * slots_.size();
     // Old and new arrays are held together while the slots move.
-    if (other_bytes + (capacity + slots_.size()) * sizeof(Slot) > budget) return false;
+    if (other_bytes + (capacity + slots_.size()) * sizeof(Slot) +
+            (capacity / 2 + order_.capacity()) * sizeof(std::uint32_t) >
+        budget) {
+      return false;
+    }
     std::vector<Slot> old(capacity, Slot{kEmpty, 0});
     old.swap(slots_);
+    order_.reserve(capacity / 2);
     const std::size_t mask = capacity - 1;
-    for (const Slot& slot : old) {
-      if (slot.key == kEmpty) continue;
+    for (std::uint32_t& at : order_) {
+      const Slot& slot = old[at];
       std::size_t i = HashOf(slot.key) & mask;
       while (slots_[i].key != kEmpty) i = (i + 1) & mask;
       slots_[i] = slot;
+      at = static_cast<std::uint32_t>(i);
     }
     return true;
   }
@@ -131,7 +155,7 @@ class StateTable {
   static constexpr std::size_t kFirstCapacity = 1024;
 
   std::vector<Slot> slots_;
-  std::size_t size_ = 0;
+  std::vector<std::uint32_t> order_;  // the slots in use
 };
 
 enum class Outcome { kDone, kOutOfMemory, kTooMuchWork };
@@ -225,19 +249,42 @@ class SukhatmeRecursion {
     const Outcome outcome = Solve(kMaxValue, 0, states_.size());
     if (outcome != Outcome::kDone) return outcome;
     states_.clear();
-    for (const StateTable::Slot& slot : done_.slots()) {
-      if (slot.key != StateTable::kEmpty && !Push(states_, {slot.key, slot.count})) {
-        return Outcome::kOutOfMemory;
-      }
-    }
-    std::sort(states_.begin(), states_.end(),
-              [](const Entry& a, const Entry& b) { return a.key < b.key; });
+    const bool copied = done_.ForEach(
+        [this](const StateTable::Slot& slot) { return Push(states_, {slot.key, slot.count}); });
+    if (!copied) return Outcome::kOutOfMemory;
+    SortStates();
     return Outcome::kDone;
+  }
+
+  // Sorts states_ by key: least significant byte first, each pass stable,
+  // passes over a byte that all keys share left out. Needs a second list as
+  // long; where the budget has no room for it, a comparison sort does.
+  void SortStates() {
+    const std::size_t n = states_.size();
+    if (n < 2) return;
+    if (n > sorted_.capacity()) {
+      const std::size_t grown = (n - sorted_.capacity()) * sizeof(Entry);
+      if (Held() + grown > limits_.state_bytes) {
+        std::sort(states_.begin(), states_.end(),
+                  [](const Entry& a, const Entry& b) { return a.key < b.key; });
+        return;
+      }
+      sorted_.reserve(n);
+    }
+    sorted_.resize(n);
+    for (int shift = 0; shift < kLeftShift; shift += 8) {
+      std::array<std::size_t, 257> start{};
+      for (const Entry& e : states_) ++start[((e.key >> shift) & 0xFF) + 1];
+      if (start[((states_.front().key >> shift) & 0xFF) + 1] == n) continue;
+      for (std::size_t b = 1; b < start.size(); ++b) start[b] += start[b - 1];
+      for (const Entry& e : states_) sorted_[start[(e.key >> shift) & 0xFF]++] = e;
+      states_.swap(sorted_);
+    }
   }
 
   // What the state lists hold.
   std::size_t Bytes() const {
-    std::size_t entries = states_.capacity();
+    std::size_t entries = states_.capacity() + sorted_.capacity();
     for (const std::vector<Entry>& level : levels_) entries += level.capacity();
     return entries * sizeof(Entry) + merge_index_.capacity() * sizeof(std::uint32_t) +
            merge_slots_.capacity() * sizeof(std::size_t) + done_.bytes();
@@ -249,6 +296,7 @@ class SukhatmeRecursion {
   // Gives back all the lists hold.
   void Release() {
     std::vector<Entry>().swap(states_);
+    std::vector<Entry>().swap(sorted_);
     for (std::vector<Entry>& level : levels_) std::vector<Entry>().swap(level);
     std::vector<std::uint32_t>().swap(merge_index_);
     std::vector<std::size_t>().swap(merge_slots_);
@@ -416,7 +464,7 @@ class SukhatmeRecursion {
   std::size_t Held() const { return Bytes() + (sibling_ != nullptr ? sibling_->Bytes() : 0); }
 
   // Appends `e`, growing the list only within the budget.
-  bool Push(std::vector<Entry>& list, Entry e) {
+  [[gnu::always_inline]] bool Push(std::vector<Entry>& list, Entry e) {
     if (list.size() == list.capacity() && !GrowList(list)) return false;
     list.push_back(e);
     return true;
@@ -432,16 +480,21 @@ class SukhatmeRecursion {
   // Gale-Ryser: the columns, largest first, can be filled by the rows from
   // `stage` on exactly when every prefix of j columns needs at most
   // bound_[stage][j] ones (the sums are equal by construction).
+  //
+  // The bound is concave in j (a sum of min(total, j)) and the prefix sums
+  // grow linearly over the columns of one total, so the slack is concave
+  // there and smallest at an end: the last column of each total is enough.
   bool Feasible(MultisetKey key, int stage) const {
     const auto& bound = bound_[static_cast<std::size_t>(stage)];
     int j = 0;
     int prefix = 0;
-    for (int v = kMaxValue; v >= 1; --v) {
-      for (int c = Field(key, v); c > 0; --c) {
-        ++j;
-        prefix += v;
-        if (prefix > bound[static_cast<std::size_t>(j)]) return false;
-      }
+    for (MultisetKey rest = key; rest != 0;) {
+      const int top = (static_cast<int>(std::bit_width(rest)) - 1) / 4;  // field of total top + 1
+      const int count = static_cast<int>((rest >> (4 * top)) & 0xF);
+      j += count;
+      prefix += count * (top + 1);
+      if (prefix > bound[static_cast<std::size_t>(j)]) return false;
+      rest &= ~(MultisetKey{0xF} << (4 * top));
     }
     return true;
   }
@@ -454,6 +507,7 @@ class SukhatmeRecursion {
   int stage_ = 0;
   MultisetKey row_total_ = 0;
   std::vector<Entry> states_;                             // sorted by key
+  std::vector<Entry> sorted_;                             // room for sorting states_
   std::array<std::vector<Entry>, kMaxValue + 1> levels_;  // partial choices per value decided
   std::vector<std::uint32_t> merge_index_;
   std::vector<std::size_t> merge_slots_;  // the slots of merge_index_ in use
