@@ -351,9 +351,10 @@ class SukhatmeRecursion {
     if (!columns_here) {
       // No column of total v can take a one: the choices that can still be
       // finished above v stay as they are, and stay distinct.
+      const int above = FieldSum((in.front().key & kMultisetMask) >> (4 * v));
       for (const Entry& e : in) {
         const int left = static_cast<int>(e.key >> kLeftShift);
-        if (left <= FieldSum((e.key & kMultisetMask) >> (4 * v)) && !Push(out, e)) {
+        if (left <= above && !Push(out, e)) {
           return Outcome::kOutOfMemory;
         }
       }
@@ -366,13 +367,14 @@ class SukhatmeRecursion {
     merge_base_ = out.size();
     if (!ReserveMergeIndex(capacity, out)) return Outcome::kOutOfMemory;
     const MultisetKey shift = v >= 2 ? Unit(v) - Unit(v - 1) : Unit(v);
+    // The columns above v, the same for every choice, can take at most
+    // `above` of the ones left.
+    const int above = FieldSum((in.front().key & kMultisetMask) >> (4 * v));
     std::uint64_t steps = 0;
     for (const Entry e : in) {
       const MultisetKey key = e.key & kMultisetMask;
       const int left = static_cast<int>(e.key >> kLeftShift);
       const int here = Field(key, v);
-      const int above = FieldSum(key >> (4 * v));
-      // The columns above v can take at most `above` of the ones left.
       const int from = left > above ? left - above : 0;
       const int to = here < left ? here : left;
       if (from == 0 && !Merge(out, e.key, e.count)) return Outcome::kOutOfMemory;
