@@ -85,12 +85,20 @@ class RecordBuffer {
     }
     Put(Real(value, 6, 2));
   }
+  // Room for `length` more characters, to be filled by the caller; null
+  // (and nothing added) when they do not fit.
+  char* Extend(std::size_t length) {
+    if (length > text_.size() - size_) return nullptr;
+    char* start = text_.data() + size_;
+    size_ += length;
+    return start;
+  }
   std::string_view text() const { return std::string_view(text_.data(), size_); }
 
  private:
   // The count line, 15 rows of 15 cells and 15 values of at most 40
   // characters each fit with room to spare.
-  std::array<char, 1024> text_{};
+  std::array<char, 1024> text_;  // only the first size_ characters are ever read
   std::size_t size_ = 0;
 };
 
@@ -553,17 +561,20 @@ void WriteMatrixListing(TextWriter& log, MatrixListing& listing, EnumerationInpu
   record.Put('\n');
   record.PutInteger(count);
   record.Put(".\n");
-  for (int r = 1; r <= input.n; ++r) {
-    for (int c = 1; c <= input.m; ++c) {
+  const auto rows = static_cast<std::size_t>(input.n);
+  const auto columns = static_cast<std::size_t>(input.m);
+  char* line = record.Extend(rows * (columns + 1));
+  for (std::size_t r = 1; line != nullptr && r <= rows; ++r) {
+    for (std::size_t c = 1; c <= columns; ++c) {
       char cell = '0';
       if (directed && c == r) {
         cell = 'X';
-      } else if (current[At(r)][At(c)] == 1) {
-        cell = directed && current[At(c)][At(r)] == 1 ? 'M' : '1';
+      } else if (current[r][c] == 1) {
+        cell = directed && current[c][r] == 1 ? 'M' : '1';
       }
-      record.Put(cell);
+      *line++ = cell;
     }
-    record.Put('\n');
+    *line++ = '\n';
   }
   record.Put("* ");
   for (int k = 1; k <= input.statistics.numf; ++k) {
