@@ -66,6 +66,20 @@ class RecordBuffer {
   // half the digits are made here; otherwise (and for negative or large
   // values) Real decides, which rounds halves on the decimal digits.
   void PutValue(double value) {
+    // Whole values below 1000 (most counts) fill the field as "ddd.00".
+    if (value >= 0 && value < 1000 && !std::signbit(value)) {
+      const auto whole = static_cast<int>(value);
+      char* field = static_cast<double>(whole) == value ? Extend(6) : nullptr;
+      if (field != nullptr) {
+        field[0] = whole >= 100 ? static_cast<char>('0' + whole / 100) : ' ';
+        field[1] = whole >= 10 ? static_cast<char>('0' + whole / 10 % 10) : ' ';
+        field[2] = static_cast<char>('0' + whole % 10);
+        field[3] = '.';
+        field[4] = '0';
+        field[5] = '0';
+        return;
+      }
+    }
     if (value >= 0 && !std::signbit(value) && value < 1e6) {
       const double scaled = value * 100;
       const double whole = std::floor(scaled);
@@ -565,14 +579,19 @@ void WriteMatrixListing(TextWriter& log, MatrixListing& listing, EnumerationInpu
   const auto columns = static_cast<std::size_t>(input.m);
   char* line = record.Extend(rows * (columns + 1));
   for (std::size_t r = 1; line != nullptr && r <= rows; ++r) {
-    for (std::size_t c = 1; c <= columns; ++c) {
-      char cell = '0';
-      if (directed && c == r) {
-        cell = 'X';
-      } else if (current[r][c] == 1) {
-        cell = directed && current[c][r] == 1 ? 'M' : '1';
+    if (directed) {
+      for (std::size_t c = 1; c <= columns; ++c) {
+        char cell = '0';
+        if (c == r) {
+          cell = 'X';
+        } else if (current[r][c] == 1) {
+          cell = current[c][r] == 1 ? 'M' : '1';
+        }
+        *line++ = cell;
       }
-      *line++ = cell;
+    } else {
+      // Cells hold 0 or 1.
+      for (std::size_t c = 1; c <= columns; ++c) *line++ = static_cast<char>('0' + current[r][c]);
     }
     *line++ = '\n';
   }

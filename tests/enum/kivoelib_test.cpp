@@ -425,6 +425,12 @@ TEST(MatrixListingTest, HeaderAndRecordOfTheDirectedCycle) {
 TEST(MatrixListingTest, ValuesReadAsTheReportHelperWritesThem) {
   const double cases[] = {0,
                           3,
+                          9,
+                          10,
+                          99,
+                          999,
+                          1000,
+                          999.0000000000001,
                           0.5,
                           0.285,
                           2.675,
