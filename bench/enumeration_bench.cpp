@@ -179,6 +179,24 @@ void BM_Sukhatme15x15Slowest(benchmark::State& state) {
 }
 BENCHMARK(BM_Sukhatme15x15Slowest)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The slowest problems found by a hill climb over 15 x 15 totals (moving a
+// one between two rows or columns whenever that made the count slower),
+// one from each of two starts.
+void BM_Sukhatme15x15Climbed(benchmark::State& state) {
+  const std::pair<EnumTotals, EnumTotals> problems[] = {
+      {Totals({8, 8, 6, 7, 12, 9, 8, 5, 8, 5, 3, 9, 10, 7, 4}),
+       Totals({9, 5, 4, 6, 12, 10, 7, 5, 7, 9, 6, 10, 5, 6, 8})},
+      {Totals({7, 7, 8, 9, 5, 5, 6, 11, 11, 4, 11, 8, 9, 10, 10}),
+       Totals({6, 12, 11, 9, 6, 12, 6, 10, 8, 8, 4, 8, 6, 5, 10})},
+  };
+  const auto& [rows, columns] = problems[static_cast<std::size_t>(state.range(0))];
+  for (auto _ : state) {
+    int error = 0;
+    benchmark::DoNotOptimize(SukhatmeCount(rows, columns, 15, CountingLimits{}, error));
+  }
+}
+BENCHMARK(BM_Sukhatme15x15Climbed)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
 void BM_KatzPowell(benchmark::State& state) {
   const int m = static_cast<int>(state.range(0));
   const EnumTotals totals = Uniform(m, static_cast<int>(state.range(1)));
