@@ -1,8 +1,8 @@
 #include "enum/numbers.h"
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <exception>
@@ -92,8 +92,7 @@ class StateTable {
   // `budget` bytes (counting `other_bytes` held elsewhere).
   bool Reset(std::size_t other_bytes, std::size_t budget) {
     if (slots_.empty()) {
-      if (other_bytes + kFirstCapacity * sizeof(Slot) +
-              kFirstCapacity / 2 * sizeof(std::uint32_t) >
+      if (other_bytes + kFirstCapacity * sizeof(Slot) + kFirstCapacity / 2 * sizeof(std::uint32_t) >
           budget) {
         return false;
       }
@@ -249,8 +248,9 @@ class SukhatmeRecursion {
     const Outcome outcome = Solve(kMaxValue, 0, states_.size());
     if (outcome != Outcome::kDone) return outcome;
     states_.clear();
-    const bool copied = done_.ForEach(
-        [this](const StateTable::Slot& slot) { return Push(states_, {slot.key, slot.count}); });
+    const bool copied = done_.ForEach([this](const StateTable::Slot& slot) {
+      return Push(states_, {slot.key, slot.count});
+    });
     if (!copied) return Outcome::kOutOfMemory;
     SortStates();
     return Outcome::kDone;
