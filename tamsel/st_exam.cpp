@@ -36,8 +36,7 @@ void ReportDescriptives(DataDescription& data, TextWriter& report) {
   WriteAttributeDescriptives(data, attributes, report);
 }
 
-Status ReportModelSpecification(DataDescription& data, TextWriter& report,
-                                const ModuleSections& modules) {
+Status ReportModelStep(DataDescription& data, TextWriter& report, const ModuleSections& modules) {
   WriteSectionHeader(1, report, "TAMSEL data in MODEL SPECIFICATION step");
   report.WriteLine("Module selected in step4: " + data.selection_keyword);
   report.WriteLine();
@@ -89,7 +88,7 @@ Status RunStep(DataDescription& data, TextWriter& report, const ModuleSections& 
       ReportDescriptives(data, report);
       break;
     case 4:
-      return ReportModelSpecification(data, report, modules);
+      return ReportModelStep(data, report, modules);
     case 5:
       return ReportExports(data, report, modules);
     default:

@@ -43,8 +43,7 @@ struct TamselRun {
 void ReportDescriptives(DataDescription& data, TextWriter& report);
 
 // Step 4: the frame and the module section named by the selection keyword.
-Status ReportModelSpecification(DataDescription& data, TextWriter& report,
-                                const ModuleSections& modules);
+Status ReportModelStep(DataDescription& data, TextWriter& report, const ModuleSections& modules);
 
 // Step 5: the frame and the export named by the selection keyword.
 Status ReportExports(DataDescription& data, TextWriter& report, const ModuleSections& modules);
