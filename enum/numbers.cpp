@@ -348,10 +348,12 @@ class SukhatmeRecursion {
     const std::vector<Entry>& in = levels_[static_cast<std::size_t>(v - 1)];
     std::vector<Entry>& out = levels_[static_cast<std::size_t>(v)];
     if (in.empty()) return Outcome::kDone;
+    // The columns above v, the same for every choice, can take at most
+    // `above` of the ones left.
+    const int above = FieldSum((in.front().key & kMultisetMask) >> (4 * v));
     if (!columns_here) {
       // No column of total v can take a one: the choices that can still be
       // finished above v stay as they are, and stay distinct.
-      const int above = FieldSum((in.front().key & kMultisetMask) >> (4 * v));
       for (const Entry& e : in) {
         const int left = static_cast<int>(e.key >> kLeftShift);
         if (left <= above && !Push(out, e)) {
@@ -367,9 +369,6 @@ class SukhatmeRecursion {
     merge_base_ = out.size();
     if (!ReserveMergeIndex(capacity, out)) return Outcome::kOutOfMemory;
     const MultisetKey shift = v >= 2 ? Unit(v) - Unit(v - 1) : Unit(v);
-    // The columns above v, the same for every choice, can take at most
-    // `above` of the ones left.
-    const int above = FieldSum((in.front().key & kMultisetMask) >> (4 * v));
     std::uint64_t steps = 0;
     for (const Entry e : in) {
       const MultisetKey key = e.key & kMultisetMask;
