@@ -7,7 +7,8 @@
 #   STATUS DIR PROGRAM ARGUMENTS...
 # e.g. "0 . kivo_sim clubs --batch --seed=2026". Each run starts BIN_DIR/PROGRAM
 # in WORK_DIR/DIR, WORK_DIR being a fresh copy of the example (without its
-# expected/ folder), and must end with exit status STATUS. Afterwards every
+# expected/ folder and the files named there), and must end with exit status
+# STATUS. Afterwards every
 # file under EXAMPLE_DIR/expected/ must exist at the same place in WORK_DIR
 # with the same text, the rest of each line after "Date and time: " masked.
 #
@@ -30,6 +31,13 @@ endfunction()
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR})
 file(COPY ${EXAMPLE_DIR}/ DESTINATION ${WORK_DIR} PATTERN expected EXCLUDE)
+# Outputs left in the example folder by a user's own run (make example does
+# one) are not part of the example: the runs here start without them, or
+# kivo_sim would append to the log it finds.
+file(GLOB_RECURSE outputs RELATIVE ${EXAMPLE_DIR}/expected ${EXAMPLE_DIR}/expected/*)
+foreach(name IN LISTS outputs)
+  file(REMOVE ${WORK_DIR}/${name})
+endforeach()
 file(GLOB_RECURSE before RELATIVE ${WORK_DIR} ${WORK_DIR}/*)
 
 file(STRINGS ${EXAMPLE_DIR}/commands lines)
